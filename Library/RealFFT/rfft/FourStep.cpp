@@ -110,36 +110,73 @@ void FourStepPlan::build(long length)
         return;
     }
     // The shape trades the strided reads of the column pass against the strided writes
-    // of the row pass. Square (rows >= cols) is best from 2^14 to 2^16 points; at 2^13
-    // rows of 128 points measured 3 to 8 % faster (both passes' buffers stay in L1); from
-    // 2^17 to 2^22 short columns measured 5 to 12 % faster, at 2^23 square again.
-    int row_bits = (bits + 1) / 2;
+    // of the row pass; it is given by the length of the column transforms, out of
+    // M = half * cols. Square (half >= cols) is best from 2^14 to 2^16 points; at 2^13 rows
+    // of 128 points measured 3 to 8 % faster (both passes' buffers stay in L1); from 2^17
+    // to 2^22 short columns measured 5 to 12 % faster, at 2^23 square again. The real
+    // columns measured best with the same half.
+    int half_bits = (bits + 1) / 2;
     if (bits == 13) {
-        row_bits = 6;
+        half_bits = 6;
     }
     if (bits >= 17 && bits <= 22) {
-        row_bits = bits <= 20 ? 8 : 9;
+        half_bits = bits <= 20 ? 8 : 9;
     }
-    rows = long{1} << row_bits;
-    cols = m / rows;
-    column_fft.build(rows);
+    real_columns = m >= RealColumnsMinPoints && m <= RealColumnsMaxPoints;
+    half = long{1} << half_bits;
+    rows = real_columns ? 2 * half : half;
+    cols = m / half;
+    column_fft.build(half);
     row_fft.build(cols);
-    lane_roots.resize(static_cast<std::size_t>(16 * rows));
-    for (long r = 0; r < rows; ++r) {
+    // Rows of scratch: half + 1 with real columns (spectrum rows 0 ... half), else half.
+    const long scratch_rows = real_columns ? half + 1 : half;
+    const long period = real_columns ? n : m;
+    lane_roots.resize(static_cast<std::size_t>(16 * scratch_rows));
+    for (long r = 0; r < scratch_rows; ++r) {
         for (long l = 0; l < 8; ++l) {
-            unit_root(r * l, m, lane_roots.data()[16 * r + l], lane_roots.data()[16 * r + 8 + l]);
+            unit_root(r * l, period, lane_roots.data()[16 * r + l], lane_roots.data()[16 * r + 8 + l]);
         }
     }
-    roots_m.build(m, m);
-    roots_n.build(n, m / 2);
+    if (real_columns) {
+        roots_r.resize(static_cast<std::size_t>(2 * (half / 2 + 1)));
+        for (long k = 0; k <= half / 2; ++k) {
+            unit_root(k, rows, roots_r.data()[2 * k], roots_r.data()[2 * k + 1]);
+        }
+        roots_r.data()[half] = 0.0; // a quarter turn exactly: Y_(half/2) = conj Z_(half/2)
+        roots_r.data()[half + 1] = 1.0;
+        roots_n.build(n, m);
+    } else {
+        roots_m.build(m, m);
+        roots_n.build(n, m / 2);
+    }
     // A row stride of a power of two would put a column's elements, which the column pass
     // writes one after the other, into a handful of cache sets.
     stride = cols + 8;
-    work.resize(static_cast<std::size_t>(4 * 8 * (rows > cols ? rows : cols)));
-    scratch.resize(static_cast<std::size_t>(2 * rows * stride));
+    // Both passes: two batches of four buffers of the transform's length.
+    std::size_t work_doubles = static_cast<std::size_t>(32 * (half > cols ? half : cols));
+    if (real_columns) {
+        const int col_bits = bits - half_bits;
+        const long p = long{1} << (col_bits / 2);
+        const long q = cols / p;
+        row_p_fft.build(p);
+        row_q_fft.build(q);
+        row_twiddles.resize(static_cast<std::size_t>(2 * cols));
+        for (long j = 0; j < q; ++j) {
+            for (long k = 0; k < p; ++k) {
+                unit_root(j * k, cols, row_twiddles.data()[j * p + k], row_twiddles.data()[cols + j * p + k]);
+            }
+        }
+        // The row pass keeps the results of two blocks of rows (two batches of four
+        // buffers of cols points each), then eight gathered batches of row_p points
+        // (re, im) and one more such buffer.
+        const std::size_t row_doubles = static_cast<std::size_t>(64 * cols + 72 * p);
+        work_doubles = work_doubles > row_doubles ? work_doubles : row_doubles;
+    }
+    work.resize(work_doubles);
+    scratch.resize(static_cast<std::size_t>(2 * scratch_rows * stride));
     stream_scratch = m >= StreamMinPoints;
-    row_direct = m <= RowDirectMaxPoints;
-    stream_output = m >= StreamOutputMinPoints;
+    stream_output = real_columns || m >= StreamOutputMinPoints;
+    row_direct = !real_columns && m <= RowDirectMaxPoints;
 }
 
 } // namespace rfft::detail

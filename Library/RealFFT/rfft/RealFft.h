@@ -29,7 +29,8 @@ enum class Kernels { Best, Portable };
 // From N = 2^FourStepMinBits on, the transform is a complex FFT of N/2 points
 // (z[n] = x[2n] + i x[2n+1]) followed by a pass that separates the real spectrum; the
 // complex FFT runs as one Stockham sequence while it fits the caches, above that in the
-// four-step order (see FourStep.h). Below, the levels run in decimation in time from a
+// four-step order; in a band of lengths the four-step order takes the real columns of the
+// input instead and needs no pass over the spectrum (see FourStep.h). Below, the levels run in decimation in time from a
 // cosine table. All tables are built once by the constructor, every twiddle factor
 // rounded from a long double sine or cosine (or the product of two such); a transform
 // allocates nothing and calls no trigonometric function.
