@@ -114,7 +114,9 @@ void FourStepPlan::build(long length)
     // M = half * cols. Square (half >= cols) is best from 2^14 to 2^16 points; at 2^13 rows
     // of 128 points measured 3 to 8 % faster (both passes' buffers stay in L1); from 2^17
     // to 2^22 short columns measured 5 to 12 % faster, at 2^23 square again. The real
-    // columns measured best with the same half.
+    // columns measured best with the same half, except at N = 2^18 with half = 128 (5 to
+    // 10 % faster than 256).
+    real_columns = m >= RealColumnsMinPoints && m <= RealColumnsMaxPoints;
     int half_bits = (bits + 1) / 2;
     if (bits == 13) {
         half_bits = 6;
@@ -122,7 +124,9 @@ void FourStepPlan::build(long length)
     if (bits >= 17 && bits <= 22) {
         half_bits = bits <= 20 ? 8 : 9;
     }
-    real_columns = m >= RealColumnsMinPoints && m <= RealColumnsMaxPoints;
+    if (real_columns && bits == 17) {
+        half_bits = 7;
+    }
     half = long{1} << half_bits;
     rows = real_columns ? 2 * half : half;
     cols = m / half;

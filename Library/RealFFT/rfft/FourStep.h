@@ -97,12 +97,12 @@ struct FourStepPlan {
     // rows: cos, sin of 2 pi p k / M for k = 1, 2, 3, each over p = 0 ... M/4 - 1.
     static constexpr long SingleMaxPoints = long{1} << 12;
     bool single = false;
-    // The band of real columns, N = 2^19 and 2^20: measured (both orders in one process,
-    // alternating) 10 to 15 % faster there; at 2^18 and below 3 to 7 % slower (the real
+    // The band of real columns, N = 2^18 to 2^20: measured (both orders in one process,
+    // alternating) 5 to 15 % faster there; at 2^17 and below 10 to 25 % slower (the real
     // spectrum of every column costs more than the pass over f it saves while f is within
     // reach of the second-level cache), at 2^21 even, from 2^22 on 17 % slower (the column
     // pass walks twice as many input rows at a time, each on its own pages).
-    static constexpr long RealColumnsMinPoints = long{1} << 18;
+    static constexpr long RealColumnsMinPoints = long{1} << 17;
     static constexpr long RealColumnsMaxPoints = long{1} << 19;
     bool real_columns = false;
     // From here on the column pass writes scratch past the caches (measured: from 2^18
