@@ -198,20 +198,26 @@ void FourStepPlan::build(long length)
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl,avx2,fma")
 #define RFFT_ISA avx512
+#define RFFT_AVX 1
 #include "rfft/FourStepPasses.inc"
+#undef RFFT_AVX
 #undef RFFT_ISA
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 #define RFFT_ISA avx2
+#define RFFT_AVX 1
 #include "rfft/FourStepPasses.inc"
+#undef RFFT_AVX
 #undef RFFT_ISA
 #pragma GCC pop_options
 #endif
 
 #define RFFT_ISA portable
+#define RFFT_AVX 0
 #include "rfft/FourStepPasses.inc"
+#undef RFFT_AVX
 #undef RFFT_ISA
 
 

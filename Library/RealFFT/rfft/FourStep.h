@@ -74,8 +74,9 @@ struct SplitRoots {
 // twiddle factors W_N^(k1 n2), then transforms of `cols` points along those half + 1 rows.
 // Row k1 gives X_k, k = k1 + rows k2; where k passes N/2 the row pass writes its mirror
 // N - k instead (X_(N-k) = conj X_k). Every element of f is written once, as part of a
-// whole cache line and past the caches, and no pass over the spectrum follows; that gains
-// where the spectrum no longer fits the second-level cache but still the third.
+// whole cache line and past the caches (when f starts on a cache line), and no pass over
+// the spectrum follows; that gains where the spectrum no longer fits the second-level
+// cache but still the third.
 struct FourStepPlan {
     long n = 0;
     long m = 0;
@@ -98,7 +99,7 @@ struct FourStepPlan {
     static constexpr long SingleMaxPoints = long{1} << 12;
     bool single = false;
     // The band of real columns, N = 2^18 to 2^20: measured (both orders in one process,
-    // alternating) 5 to 15 % faster there; at 2^17 and below 10 to 25 % slower (the real
+    // alternating) 5 to 15 % faster there; at 2^17 and below 10 to 35 % slower (the real
     // spectrum of every column costs more than the pass over f it saves while f is within
     // reach of the second-level cache), at 2^21 even, from 2^22 on 17 % slower (the column
     // pass walks twice as many input rows at a time, each on its own pages).
