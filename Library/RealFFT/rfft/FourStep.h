@@ -98,13 +98,13 @@ struct FourStepPlan {
     // rows: cos, sin of 2 pi p k / M for k = 1, 2, 3, each over p = 0 ... M/4 - 1.
     static constexpr long SingleMaxPoints = long{1} << 12;
     bool single = false;
-    // The band of real columns, N = 2^18 to 2^20: measured (both orders in one process,
-    // alternating) 5 to 15 % faster there; at 2^17 and below 10 to 35 % slower (the real
+    // The band of real columns, N = 2^18 to 2^21: measured (both orders in one process,
+    // alternating) 4 to 15 % faster there; at 2^17 and below 10 to 35 % slower (the real
     // spectrum of every column costs more than the pass over f it saves while f is within
-    // reach of the second-level cache), at 2^21 even, from 2^22 on 17 % slower (the column
-    // pass walks twice as many input rows at a time, each on its own pages).
+    // reach of the second-level cache), from 2^22 on 16 % slower (the column pass walks
+    // twice as many input rows at a time, each on its own pages).
     static constexpr long RealColumnsMinPoints = long{1} << 17;
-    static constexpr long RealColumnsMaxPoints = long{1} << 19;
+    static constexpr long RealColumnsMaxPoints = long{1} << 20;
     bool real_columns = false;
     // From here on the column pass writes scratch past the caches (measured: from 2^18
     // points on it gains 5 to 12 %; below, the row pass finds scratch in the caches).
@@ -120,7 +120,7 @@ struct FourStepPlan {
     static constexpr long RowDirectMaxPoints = long{1} << 15;
     bool row_direct = false;
     // Real columns: the row transforms split once more, cols = row_p * row_q (see
-    // rows_split); the rows are 1024 points or longer there.
+    // rows_split); the rows are 1024 to 4096 points there.
     StockhamTables row_p_fft;    // length row_p
     StockhamTables row_q_fft;    // length row_q
     AlignedDoubles row_twiddles; // cos at [q row_p + kp], then sin at [cols + q row_p + kp]
